@@ -21,7 +21,10 @@ TEST(URL, ResolvesTheNormalExamplesOfTheStandard)
 {
     auto base = URL::withString("http://a/b/c/d;p?q");
     ASSERT_TRUE(base);
-    const struct { const char* reference; const char* expected; } cases[] = {
+    const struct {
+        const char* reference;
+        const char* expected;
+    } cases[] = {
         { "g:h", "g:h" },
         { "g", "http://a/b/c/g" },
         { "./g", "http://a/b/c/g" },
@@ -55,7 +58,10 @@ TEST(URL, ResolvesTheAbnormalExamplesOfTheStandard)
 {
     auto base = URL::withString("http://a/b/c/d;p?q");
     ASSERT_TRUE(base);
-    const struct { const char* reference; const char* expected; } cases[] = {
+    const struct {
+        const char* reference;
+        const char* expected;
+    } cases[] = {
         { "../../../g", "http://a/g" },
         { "../../../../g", "http://a/g" },
         { "/./g", "http://a/g" },
@@ -84,18 +90,22 @@ TEST(URL, EncodesAttributeValuesAsABrowserDoes)
 {
     auto base = URL::withString("http://example.com/docs/page.html");
     ASSERT_TRUE(base);
-    const struct { const char* reference; const char* expected; const char* why; } cases[] = {
+    const struct {
+        const char* reference;
+        const char* expected;
+        const char* why;
+    } cases[] = {
         { "my report.doc", "http://example.com/docs/my%20report.doc", "a space in a file name" },
-        { "Bericht \xC3\xBC" "ber L\xC3\xB6sung.doc", "http://example.com/docs/Bericht%20%C3%BCber%20L%C3%B6sung.doc",
+        { "Bericht über Lösung.doc", "http://example.com/docs/Bericht%20%C3%BCber%20L%C3%B6sung.doc",
             "non-ASCII as UTF-8 bytes" },
-        { "\xE6\x96\x87\xE6\xA1\xA3.docx", "http://example.com/docs/%E6%96%87%E6%A1%A3.docx", "CJK name" },
+        { "文档.docx", "http://example.com/docs/%E6%96%87%E6%A1%A3.docx", "CJK name" },
         { "a%20b.doc", "http://example.com/docs/a%20b.doc", "existing escapes are kept, not doubled" },
         { "a%2fb.doc", "http://example.com/docs/a%2fb.doc", "lowercase escapes are kept as they are" },
         { "100%.doc", "http://example.com/docs/100%25.doc", "a lone % is encoded" },
         { "50%zz.doc", "http://example.com/docs/50%25zz.doc", "% before non-hex digits is encoded" },
         { "<a>|{b}^`\".doc", "http://example.com/docs/%3Ca%3E%7C%7Bb%7D%5E%60%22.doc", "characters URIs never hold" },
         { "[x].doc", "http://example.com/docs/%5Bx%5D.doc", "brackets belong to hosts only" },
-        { "x.doc?q=a b&c=\xC3\xBC#frag ment", "http://example.com/docs/x.doc?q=a%20b&c=%C3%BC#frag%20ment",
+        { "x.doc?q=a b&c=ü#frag ment", "http://example.com/docs/x.doc?q=a%20b&c=%C3%BC#frag%20ment",
             "query and fragment are encoded too" },
         { "x.doc#a#b", "http://example.com/docs/x.doc#a%23b", "a second # is part of the fragment" },
         { "x.doc?a?b/c", "http://example.com/docs/x.doc?a?b/c", "? and / may stand in a query" },
@@ -105,7 +115,7 @@ TEST(URL, EncodesAttributeValuesAsABrowserDoes)
         { "x.doc?a\\b", "http://example.com/docs/x.doc?a%5Cb", "but not in the query" },
         { "../a b/../c.doc", "http://example.com/c.doc", "dot segments are removed after encoding" },
         { "HTTP://Example.COM/A.doc", "http://example.com/A.doc", "scheme and host are case-insensitive" },
-        { "http://ex\xC3\xA4mple.com/a", "http://xn--exmple-cua.com/a", "an international host name" },
+        { "http://exämple.com/a", "http://xn--exmple-cua.com/a", "an international host name" },
         { "http://user:p@ss@host/x", "http://user:p%40ss@host/x", "the last @ ends the user information" },
         { "http://host:/x", "http://host/x", "an empty port is the default port" },
         { "//other.example/x y", "http://other.example/x%20y", "a network-path reference keeps the base scheme" },
@@ -119,7 +129,11 @@ TEST(URL, EncodesAttributeValuesAsABrowserDoes)
 
 TEST(URL, RefusesAuthoritiesNoServerCanHave)
 {
-    const struct { const char* string; bool valid; const char* why; } cases[] = {
+    const struct {
+        const char* string;
+        bool valid;
+        const char* why;
+    } cases[] = {
         { "http://host:65535/", true, "highest port" },
         { "http://host:65536/", false, "one past the highest port" },
         { "http://host:0/", true, "port zero parses (the connection fails later)" },
@@ -182,7 +196,12 @@ TEST(URL, SplitsComponents)
 
 TEST(URL, NamesItsLastPathComponentAndExtension)
 {
-    const struct { const char* string; const char* component; const char* extension; const char* why; } cases[] = {
+    const struct {
+        const char* string;
+        const char* component;
+        const char* extension;
+        const char* why;
+    } cases[] = {
         { "http://a/b/c.doc", "c.doc", "doc", "plain file" },
         { "http://a/b/c/", "c", "", "trailing slash ignored" },
         { "http://a/", "/", "", "root" },
@@ -191,8 +210,8 @@ TEST(URL, NamesItsLastPathComponentAndExtension)
         { "http://a/b/archive.tar.gz", "archive.tar.gz", "gz", "last dot wins" },
         { "http://a/b/name.", "name.", "", "a trailing dot has nothing after it" },
         { "http://a/my%20report.doc?x=1.rtf", "my report.doc", "doc", "decoded, query ignored" },
-        { "http://a/r%E9sum%E9.doc", "r\xC3\xA9sum\xC3\xA9.doc", "doc", "ISO-8859-1 escapes from an old server" },
-        { "http://a/%E6%96%87.docx", "\xE6\x96\x87.docx", "docx", "UTF-8 escapes" },
+        { "http://a/r%E9sum%E9.doc", "résumé.doc", "doc", "ISO-8859-1 escapes from an old server" },
+        { "http://a/%E6%96%87.docx", "文.docx", "docx", "UTF-8 escapes" },
         { "http://a/dir.v2/file", "file", "", "a dot in a folder name is not the file's extension" },
     };
     for (const auto& c : cases) {
@@ -206,11 +225,15 @@ TEST(URL, NamesItsLastPathComponentAndExtension)
 
 TEST(URL, ConvertsFilePathsBothWays)
 {
-    const struct { const char* path; const char* url; const char* why; } cases[] = {
+    const struct {
+        const char* path;
+        const char* url;
+        const char* why;
+    } cases[] = {
         { "/tmp/plain.doc", "file:///tmp/plain.doc", "nothing to encode" },
         { "/tmp/my report #1?.doc", "file:///tmp/my%20report%20%231%3F.doc", "# and ? are names, not delimiters" },
         { "/tmp/100%.txt", "file:///tmp/100%25.txt", "a % in a file name is always encoded" },
-        { "/tmp/\xC3\xBC" "ber.rtf", "file:///tmp/%C3%BCber.rtf", "non-ASCII bytes" },
+        { "/tmp/über.rtf", "file:///tmp/%C3%BCber.rtf", "non-ASCII bytes" },
         { "/tmp/a\\b", "file:///tmp/a%5Cb", "a backslash is part of a Linux name" },
     };
     for (const auto& c : cases) {
@@ -228,7 +251,11 @@ TEST(URL, ConvertsFilePathsBothWays)
 
 TEST(URL, GivesFileSystemPathsOnlyForLocalFiles)
 {
-    const struct { const char* string; const char* path; const char* why; } cases[] = {
+    const struct {
+        const char* string;
+        const char* path;
+        const char* why;
+    } cases[] = {
         { "file:///tmp/x.doc", "/tmp/x.doc", "empty host" },
         { "file://localhost/tmp/x.doc", "/tmp/x.doc", "localhost" },
         { "file://LocalHost/tmp/x.doc", "/tmp/x.doc", "host compared without case" },
